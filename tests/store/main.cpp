@@ -1,0 +1,9 @@
+#include "TestRegistry.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    return runRegisteredTests(argc, argv);
+}
