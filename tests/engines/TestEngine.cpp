@@ -78,6 +78,12 @@ private slots:
         QCOMPARE(DatabaseName::parse(u"postgresql:///shop"_qs)->host, QString());
         QCOMPARE(DatabaseName::display(u"/tmp/shop.idb"_qs), u"/tmp/shop.idb"_qs);
         QVERIFY(!DatabaseName::parse(u"postgresql://office/shop/more"_qs));
+        // A URI that does not read as one is refused, its password not shown either.
+        QString why;
+        const QString broken = u"postgresql://tanaka:secret@office:port/shop"_qs;
+        QVERIFY(!DatabaseName::parse(broken, &why));
+        QVERIFY2(!why.isEmpty() && !why.contains(u"secret"_qs), qPrintable(why));
+        QVERIFY2(!DatabaseName::display(broken).contains(u"secret"_qs), qPrintable(DatabaseName::display(broken)));
     }
 
     // A new database opens on the engine the run is for, with today's schema and the
