@@ -78,6 +78,12 @@ private slots:
         QCOMPARE(DatabaseName::parse(u"postgresql:///shop"_qs)->host, QString());
         QCOMPARE(DatabaseName::display(u"/tmp/shop.idb"_qs), u"/tmp/shop.idb"_qs);
         QVERIFY(!DatabaseName::parse(u"postgresql://office/shop/more"_qs));
+        // A URI that does not read as one is refused, its password not shown either.
+        QString why;
+        const QString broken = u"postgresql://tanaka:secret@office:port/shop"_qs;
+        QVERIFY(!DatabaseName::parse(broken, &why));
+        QVERIFY2(!why.isEmpty() && !why.contains(u"secret"_qs), qPrintable(why));
+        QVERIFY2(!DatabaseName::display(broken).contains(u"secret"_qs), qPrintable(DatabaseName::display(broken)));
     }
 
     // A new database opens on the engine the run is for, with today's schema and the
@@ -99,6 +105,9 @@ private slots:
         QCOMPARE(rowCount(db, Table::Koumoku), 1);
         QCOMPARE(rowCount(db, Table::Tana), 0);
         QCOMPARE(db.otherStations(), std::optional<int>(0));
+        if (db.isServer())
+            QVERIFY2(ServerSchema::engineName(connection).startsWith(u"PostgreSQL 15."_qs),
+                     qPrintable(ServerSchema::engineName(connection)));
 
         QVERIFY(addSampleLines(db, 250));
         QCOMPARE(rowCount(db, Table::Tana), 250);
@@ -256,9 +265,19 @@ private slots:
         QCOMPARE(problems.size(), 1);
         QVERIFY2(problems.first().contains(u"棚卸マスター"_qs) && problems.first().contains(u"500"_qs),
                  qPrintable(problems.first()));
+        // A copied history keeps its numbers too.
+        QVERIFY(db.exec(uR"(INSERT INTO "変更履歴" ("番号", "時刻", "種類") VALUES (?, ?, ?))"_qs,
+                        { 77, u"2026-03-31 10:00:00.000"_qs, u"追加"_qs }));
+        QCOMPARE(ServerSchema::problems(connection).size(), 2);
         QVERIFY(db.catchUpIds());
         QCOMPARE(ServerSchema::problems(connection), QStringList());
         QCOMPARE(db.nextId(Table::Tana), 501);
+        QVERIFY(db.exec(uR"(INSERT INTO "変更履歴" ("時刻", "種類") VALUES (?, ?))"_qs,
+                        { u"2026-03-31 10:00:01.000"_qs, u"追加"_qs }));
+        QSqlQuery last(connection);
+        QVERIFY(last.exec(uR"(SELECT MAX("番号") FROM "変更履歴")"_qs) && last.next());
+        QCOMPARE(last.value(0).toInt(), 78);
+        last.finish();
 
         QVERIFY(QSqlQuery(connection).exec(uR"(DROP TRIGGER "単位_変更通知" ON "単位")"_qs));
         problems = ServerSchema::problems(connection);
