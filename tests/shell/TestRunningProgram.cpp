@@ -119,6 +119,18 @@ void TestRunningProgram::secondStartHandsItsFileOver()
     QCOMPARE(m.prompter.texts().mid(1), fromMenu);
     QCOMPARE(m.state.DatabaseFileName, b);
     QVERIFY(m.state.ConnectionOpen);
+
+    // A server's database goes over as written, whatever folder the start was given; the
+    // question names it without its password, and a server that does not answer says why.
+    m.prompter.clear();
+    m.prompter.answerAsk(true);
+    QCOMPARE(Program({ u"postgresql://tanaka:himitsu@127.0.0.1:1/honten"_qs }, m.env.path(u"本店 の 棚卸"_qs)).status(),
+             0);
+    QTRY_COMPARE(m.prompter.texts().size(), 2);
+    QVERIFY(m.prompter.texts()[0].endsWith(u"\r開くファイル：postgresql://tanaka@127.0.0.1:1/honten"_qs));
+    QVERIFY(m.prompter.texts()[1].startsWith(u"サーバーのデータベースに接続できませんでした。"_qs));
+    QVERIFY(!m.prompter.texts().join(QString()).contains(u"himitsu"_qs));
+    QCOMPARE(m.state.DatabaseFileName, b);
 }
 
 void TestRunningProgram::endsThroughTheClosingStepsOnSignal_data()
