@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Kotrina developers
+#include "CliRun.h"
+#include "SampleData.h"
+#include "TestEnvironment.h"
+#include "TestRegistry.h"
+#include "core/store/Database.h"
+#include "core/store/DatabaseName.h"
+#include "core/store/Schema.h"
+
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+// A line with the given ID, written as the entry screen writes one.
+bool addLine(const Database& db, int id)
+{
+    return db.exec(QStringLiteral(R"(INSERT INTO "棚卸マスター" ("ID", "日付", "項目ID", "品名") VALUES (?, ?, 0, ?))"),
+                   { id, QStringLiteral("2026-03-31"), QStringLiteral("商品%1").arg(id) });
+}
+
+// Runs statements on a plain connection to the server's database, as the shop's
+// administrator would with psql.
+bool onServer(const QString& database, const QStringList& statements)
+{
+    const QString name = QStringLiteral("administrator");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setDatabaseName(database);
+        ok = db.open();
+        QSqlQuery q(db);
+        for (const QString& statement : statements)
+            ok = ok && q.exec(statement);
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+} // namespace
+
+class TestEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Paths and server URIs told apart, read and written back, and shown without the password.
+    void namesOfDatabases()
+    {
+        QVERIFY(DatabaseName::isServer(u"postgresql://kotrina@office/shop"_qs));
+        QVERIFY(DatabaseName::isServer(u"postgres://office/shop"_qs));
+        QVERIFY(!DatabaseName::isServer(u"/home/shop/postgresql/shop.idb"_qs));
+        QVERIFY(!DatabaseName::isServer(u"shop.idb"_qs));
+
+        const auto server
+            = DatabaseName::parse(u"postgresql://tanaka:p%40ss%3Aword@192.168.1.10:5433/棚卸?sslmode=require"_qs);
+        QVERIFY(server);
+        QCOMPARE(server->host, u"192.168.1.10"_qs);
+        QCOMPARE(server->port, 5433);
+        QCOMPARE(server->user, u"tanaka"_qs);
+        QCOMPARE(server->password, u"p@ss:word"_qs);
+        QCOMPARE(server->database, u"棚卸"_qs);
+        QCOMPARE(server->options.size(), 1);
+        QCOMPARE(server->options.first().first, u"sslmode"_qs);
+        QCOMPARE(DatabaseName::parse(DatabaseName::format(*server))->password, u"p@ss:word"_qs);
+
+        const QString shown = DatabaseName::display(u"postgresql://tanaka:secret@office/shop"_qs);
+        QVERIFY2(!shown.contains(u"secret"_qs), qPrintable(shown));
+        QCOMPARE(shown, u"postgresql://tanaka@office/shop"_qs);
+        // No host: libpq's own default (PGHOST or the local socket), and the URI still reads as one.
+        QCOMPARE(serverUri(u"shop"_qs), u"postgresql:///shop"_qs);
+        QCOMPARE(DatabaseName::parse(u"postgresql:///shop"_qs)->host, QString());
+        QCOMPARE(DatabaseName::display(u"/tmp/shop.idb"_qs), u"/tmp/shop.idb"_qs);
+        QVERIFY(!DatabaseName::parse(u"postgresql://office/shop/more"_qs));
+    }
+
+    // A new database opens on the engine the run is for, with today's schema and the
+    // reserved category, and the command line works on it by the same name.
+    void freshDatabaseOpens()
+    {
+        TestEnvironment env;
+        QString error;
+        const QString name = freshDatabase(env, u"shop.idb"_qs, &error);
+        QVERIFY2(!name.isEmpty(), qPrintable(error));
+        Database db;
+        QVERIFY2(db.open(name, &error), qPrintable(error));
+        QCOMPARE(db.engine(), testEngine());
+        QCOMPARE(db.isServer(), testEngine() == Engine::Postgres);
+        QCOMPARE(db.fileState(), Database::FileState::Same);
+        QSqlDatabase connection = db.connection();
+        QVERIFY2(Schema::verify(connection, &error), qPrintable(error));
+        QCOMPARE(Schema::version(connection), Schema::UserVersion);
+        QCOMPARE(rowCount(db, Table::Koumoku), 1);
+        QCOMPARE(rowCount(db, Table::Tana), 0);
+        QCOMPARE(db.otherStations(), std::optional<int>(0));
+
+        QVERIFY(addSampleLines(db, 250));
+        QCOMPARE(rowCount(db, Table::Tana), 250);
+        QCOMPARE(rowCount(db, Table::Shohin), 250);
+        QCOMPARE(lineField(db, 1, "品名").toString(), u"商品名・サンプル第0号（特大）"_qs);
+        QCOMPARE(lineField(db, 250, "価格").toDouble(), (1 + 249 % 17) * (100.0 + 249));
+        // The numbering goes on after the sample lines, which were written with their IDs.
+        QCOMPARE(db.nextId(Table::Tana), 251);
+        QVERIFY(!lineField(db, 251, "品名").isValid());
+
+        // A read-only opening refuses writes on either engine.
+        Database reader;
+        QVERIFY2(reader.open(name, &error, Database::Access::ReadOnly), qPrintable(error));
+        QVERIFY(!addLine(reader, 9000));
+        QCOMPARE(rowCount(reader, Table::Tana), 250);
+    }
+
+    // Two stations at once: each ID goes to one of them only, and a block of IDs reserved
+    // for many rows holds no ID the other station is given meanwhile.
+    void idsUnderTwoConnections()
+    {
+        TestEnvironment env;
+        QString error;
+        const QString name = freshDatabase(env, u"shop.idb"_qs, &error);
+        QVERIFY2(!name.isEmpty(), qPrintable(error));
+        Database first, second;
+        QVERIFY2(first.open(name, &error), qPrintable(error));
+        QVERIFY2(second.open(name, &error), qPrintable(error));
+        if (first.isServer())
+            QCOMPARE(first.otherStations(), std::optional<int>(1));
+
+        QSet<int> given;
+        for (int round = 0; round < 20; ++round) {
+            for (const Database* station : { &first, &second }) {
+                const int id = station->nextId(Table::Tana);
+                QVERIFY2(!given.contains(id), qPrintable(QString::number(id)));
+                given.insert(id);
+                QVERIFY(addLine(*station, id));
+            }
+        }
+        QCOMPARE(rowCount(first, Table::Tana), 40);
+        if (!first.isServer())
+            return;
+        // On the server, taking a number is enough: nobody else is given it, written or not.
+        const int a = first.nextId(Table::Shohin);
+        const int b = second.nextId(Table::Shohin);
+        QVERIFY(a != b);
+        const int block = first.reserveIds(Table::Tana, 1000);
+        QVERIFY(block > 0);
+        const int single = second.nextId(Table::Tana);
+        QVERIFY2(single < block || single >= block + 1000, qPrintable(u"%1 in %2"_qs.arg(single).arg(block)));
+        // Rows written with their own IDs beyond the sequence: the numbering catches up.
+        QVERIFY(addLine(first, 50000));
+        QVERIFY(first.catchUpIds());
+        QCOMPARE(second.nextId(Table::Tana), 50001);
+    }
+
+    // `kotrina server init` makes an empty database on the server into one the program
+    // opens, and refuses with status 2 and the reason: a database made already, one
+    // holding other tables (named), a server that does not answer, a wrong password.
+    void serverInitRefusals()
+    {
+        if (testEngine() != Engine::Postgres)
+            QSKIP("the server's own command; run by engines_pg");
+        const QString database = u"init_%1"_qs.arg(QCoreApplication::applicationPid());
+        QVERIFY(onServer(u"postgres"_qs, { uR"(CREATE DATABASE "%1")"_qs.arg(database) }));
+        const QString uri = serverUri(database);
+        Run run = kotrina({ u"server"_qs, u"init"_qs, uri });
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.out.contains(uri), qPrintable(run.out));
+        Database db;
+        QString error;
+        QVERIFY2(db.open(uri, &error), qPrintable(error));
+        db.close();
+
+        run = kotrina({ u"server"_qs, u"init"_qs, uri });
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains(u"すでに棚卸のデータベースとして作成されています"_qs), qPrintable(run.err));
+
+        const QString other = u"other_%1"_qs.arg(QCoreApplication::applicationPid());
+        QVERIFY(onServer(u"postgres"_qs, { uR"(CREATE DATABASE "%1")"_qs.arg(other) }));
+        QVERIFY(onServer(other, { u"CREATE TABLE 顧客 (id integer)"_qs, u"CREATE TABLE orders (id integer)"_qs }));
+        run = kotrina({ u"server"_qs, u"init"_qs, serverUri(other) });
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains(u"他のテーブルがあります"_qs) && run.err.contains(u"顧客"_qs)
+                     && run.err.contains(u"orders"_qs),
+                 qPrintable(run.err));
+        // Nothing of ours was added to it.
+        QVERIFY(!Database().open(serverUri(other)));
+
+        // Nobody listens on port 1.
+        run = kotrina({ u"server"_qs, u"init"_qs, u"postgresql://127.0.0.1:1/shop"_qs });
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains(u"サーバーに接続できません"_qs), qPrintable(run.err));
+        // Nor does any other command get to work there.
+        run = kotrina({ u"check"_qs, u"postgresql://127.0.0.1:1/shop"_qs, u"--date"_qs, u"2026-03-31"_qs });
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains(u"サーバーのデータベースを開けません（postgresql://127.0.0.1:1/shop）"_qs),
+                 qPrintable(run.err));
+
+        // A wrong password over TCP, where the cluster asks for one; the password is not shown.
+        const QString wrong = u"postgresql://%1:wrong-secret@localhost:%2/%3"_qs.arg(
+            qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPORT"), database);
+        run = kotrina({ u"server"_qs, u"init"_qs, wrong });
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains(u"サーバーに接続できません"_qs) && run.err.contains(u"password"_qs),
+                 qPrintable(run.err));
+        QVERIFY(!run.err.contains(u"wrong-secret"_qs));
+
+        run = kotrina({ u"server"_qs, u"init"_qs, u"/tmp/shop.idb"_qs });
+        QCOMPARE(run.status, 2);
+    }
+};
+
+KOTRINA_REGISTER_TEST(TestEngine)
+#include "TestEngine.moc"
