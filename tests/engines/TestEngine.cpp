@@ -7,7 +7,9 @@
 #include "core/store/Database.h"
 #include "core/store/DatabaseName.h"
 #include "core/store/Schema.h"
+#include "core/store/ServerSchema.h"
 
+#include <QProcess>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -77,6 +79,12 @@ private slots:
         QCOMPARE(DatabaseName::parse(u"postgresql:///shop"_qs)->host, QString());
         QCOMPARE(DatabaseName::display(u"/tmp/shop.idb"_qs), u"/tmp/shop.idb"_qs);
         QVERIFY(!DatabaseName::parse(u"postgresql://office/shop/more"_qs));
+        // A URI that does not read as one is refused, its password not shown either.
+        QString why;
+        const QString broken = u"postgresql://tanaka:secret@office:port/shop"_qs;
+        QVERIFY(!DatabaseName::parse(broken, &why));
+        QVERIFY2(!why.isEmpty() && !why.contains(u"secret"_qs), qPrintable(why));
+        QVERIFY2(!DatabaseName::display(broken).contains(u"secret"_qs), qPrintable(DatabaseName::display(broken)));
     }
 
     // A new database opens on the engine the run is for, with today's schema and the
@@ -98,6 +106,9 @@ private slots:
         QCOMPARE(rowCount(db, Table::Koumoku), 1);
         QCOMPARE(rowCount(db, Table::Tana), 0);
         QCOMPARE(db.otherStations(), std::optional<int>(0));
+        if (db.isServer())
+            QVERIFY2(ServerSchema::engineName(connection).startsWith(u"PostgreSQL 15."_qs),
+                     qPrintable(ServerSchema::engineName(connection)));
 
         QVERIFY(addSampleLines(db, 250));
         QCOMPARE(rowCount(db, Table::Tana), 250);
@@ -153,6 +164,138 @@ private slots:
         QVERIFY(addLine(first, 50000));
         QVERIFY(first.catchUpIds());
         QCOMPARE(second.nextId(Table::Tana), 50001);
+    }
+
+    // What another station commits moves this connection's stamp (the lists and the status
+    // line then read again), what this one writes moves its own count only; figures kept at
+    // a stamp are no longer handed out once another station changed the rows.
+    void changeStampsFollowOtherStations()
+    {
+        TestEnvironment env;
+        QString error;
+        const QString name = freshDatabase(env, u"shop.idb"_qs, &error);
+        QVERIFY2(!name.isEmpty(), qPrintable(error));
+        Database here, there;
+        QVERIFY2(here.open(name, &error), qPrintable(error));
+        QVERIFY2(there.open(name, &error), qPrintable(error));
+
+        const auto start = here.changeStamp();
+        QVERIFY(start);
+        QCOMPARE(here.changeStamp(), start);
+        here.remember(u"count"_qs, { 0 }, *start);
+
+        QVERIFY(addLine(there, there.nextId(Table::Tana)));
+        QTRY_VERIFY_WITH_TIMEOUT(here.changeStamp() && here.changeStamp()->othersVersion != start->othersVersion, 5000);
+        const auto afterOthers = here.changeStamp();
+        QCOMPARE(afterOthers->ownChanges, start->ownChanges);
+        QVERIFY(!here.remembered(u"count"_qs, *afterOthers));
+        QCOMPARE(here.changeStamp(), afterOthers);
+
+        const auto thereBefore = there.changeStamp();
+        QVERIFY(thereBefore);
+        QVERIFY(addLine(here, here.nextId(Table::Tana)));
+        const auto afterOwn = here.changeStamp();
+        QVERIFY(afterOwn);
+        QVERIFY(afterOwn->ownChanges != afterOthers->ownChanges);
+        QCOMPARE(afterOwn->othersVersion, afterOthers->othersVersion);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            there.changeStamp() && there.changeStamp()->othersVersion != thereBefore->othersVersion, 5000);
+        // A master too: a product added at one station is news to the other.
+        const auto beforeProduct = here.changeStamp();
+        QVERIFY(there.exec(uR"(INSERT INTO "仕入商品" ("品名ID", "品名") VALUES (?, ?))"_qs,
+                           { there.nextId(Table::Shohin), u"新しい商品"_qs }));
+        QTRY_VERIFY_WITH_TIMEOUT(here.changeStamp() && !(*here.changeStamp() == *beforeProduct), 5000);
+        if (!here.isServer())
+            return;
+        // Another program on the server (the administrator's psql) is told of as well.
+        const auto beforePsql = here.changeStamp();
+        QProcess psql;
+        psql.start(u"psql"_qs,
+                   { u"-q"_qs, u"-d"_qs, DatabaseName::parse(name)->database, u"-c"_qs,
+                     uR"(INSERT INTO "単位" ("単位ID", "単位") VALUES (90, 'ケース'))"_qs });
+        QVERIFY(psql.waitForFinished(60000));
+        QCOMPARE(psql.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(here.changeStamp() && here.changeStamp()->othersVersion != beforePsql->othersVersion,
+                                 5000);
+    }
+
+    // The server ends the session (an administrator, a restart): the statement that meets it
+    // fails as a lost connection, the next one connects again and goes through, and the
+    // stamp moves, since what changed meanwhile was not told.
+    void serverGoesAwayAndBack()
+    {
+        if (testEngine() != Engine::Postgres)
+            QSKIP("a file does not go away this way");
+        TestEnvironment env;
+        QString error;
+        const QString name = freshDatabase(env, u"shop.idb"_qs, &error);
+        QVERIFY2(!name.isEmpty(), qPrintable(error));
+        Database db;
+        QVERIFY2(db.open(name, &error), qPrintable(error));
+        QVERIFY(addLine(db, db.nextId(Table::Tana)));
+        QVERIFY(!db.isConnectionLost());
+        const auto before = db.changeStamp();
+        QVERIFY(before);
+
+        QVERIFY(onServer(u"postgres"_qs,
+                         { u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                           "WHERE application_name = 'kotrina'"_qs }));
+        QVERIFY(!addLine(db, 1000));
+        QVERIFY(db.isConnectionLost());
+        QVERIFY2(addLine(db, 1001), qPrintable(db.connection().lastError().text()));
+        QVERIFY(!db.isConnectionLost());
+        QCOMPARE(rowCount(db, Table::Tana), 2);
+        QVERIFY(lineField(db, 1001, "品名").isValid());
+        const auto after = db.changeStamp();
+        QVERIFY(after);
+        QVERIFY(after->othersVersion != before->othersVersion);
+        // A transaction begun after it connected again commits as any other.
+        Transaction transaction(db);
+        QVERIFY(transaction.isActive());
+        QVERIFY(addLine(db, 1002));
+        QVERIFY(transaction.commit());
+        QCOMPARE(rowCount(db, Table::Tana), 3);
+    }
+
+    // The server's part of the database check: sound after server init; a sequence left
+    // behind rows written with their own IDs and a table whose changes are no longer told
+    // are found, and the first is put right by catchUpIds.
+    void serverCheck()
+    {
+        if (testEngine() != Engine::Postgres)
+            QSKIP("the engine's integrity check covers a file");
+        TestEnvironment env;
+        QString error;
+        const QString name = freshDatabase(env, u"shop.idb"_qs, &error);
+        QVERIFY2(!name.isEmpty(), qPrintable(error));
+        Database db;
+        QVERIFY2(db.open(name, &error), qPrintable(error));
+        QSqlDatabase connection = db.connection();
+        QCOMPARE(ServerSchema::problems(connection), QStringList());
+
+        QVERIFY(addLine(db, 500));
+        QStringList problems = ServerSchema::problems(connection);
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.first().contains(u"棚卸マスター"_qs) && problems.first().contains(u"500"_qs),
+                 qPrintable(problems.first()));
+        // A copied history keeps its numbers too.
+        QVERIFY(db.exec(uR"(INSERT INTO "変更履歴" ("番号", "時刻", "種類") VALUES (?, ?, ?))"_qs,
+                        { 77, u"2026-03-31 10:00:00.000"_qs, u"追加"_qs }));
+        QCOMPARE(ServerSchema::problems(connection).size(), 2);
+        QVERIFY(db.catchUpIds());
+        QCOMPARE(ServerSchema::problems(connection), QStringList());
+        QCOMPARE(db.nextId(Table::Tana), 501);
+        QVERIFY(db.exec(uR"(INSERT INTO "変更履歴" ("時刻", "種類") VALUES (?, ?))"_qs,
+                        { u"2026-03-31 10:00:01.000"_qs, u"追加"_qs }));
+        QSqlQuery last(connection);
+        QVERIFY(last.exec(uR"(SELECT MAX("番号") FROM "変更履歴")"_qs) && last.next());
+        QCOMPARE(last.value(0).toInt(), 78);
+        last.finish();
+
+        QVERIFY(QSqlQuery(connection).exec(uR"(DROP TRIGGER "単位_変更通知" ON "単位")"_qs));
+        problems = ServerSchema::problems(connection);
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.first().contains(u"単位"_qs), qPrintable(problems.first()));
     }
 
     // `kotrina server init` makes an empty database on the server into one the program
