@@ -74,6 +74,10 @@ private slots:
         const QString shown = DatabaseName::display(u"postgresql://tanaka:secret@office/shop"_qs);
         QVERIFY2(!shown.contains(u"secret"_qs), qPrintable(shown));
         QCOMPARE(shown, u"postgresql://tanaka@office/shop"_qs);
+        // A Japanese name is shown as it is, and what is shown reads back as the same database.
+        const QString japanese = DatabaseName::display(u"postgresql://%E7%94%B0%E4%B8%AD@office/%E6%A3%9A%E5%8D%B8"_qs);
+        QCOMPARE(japanese, u"postgresql://田中@office/棚卸"_qs);
+        QCOMPARE(DatabaseName::parse(japanese)->database, u"棚卸"_qs);
         // No host: libpq's own default (PGHOST or the local socket), and the URI still reads as one.
         QCOMPARE(serverUri(u"shop"_qs), u"postgresql:///shop"_qs);
         QCOMPARE(DatabaseName::parse(u"postgresql:///shop"_qs)->host, QString());
