@@ -32,7 +32,7 @@ void TestServerLogin::namesOfServerDatabases_data()
     QTest::newRow("everything")
         << u"postgres://tanaka:pa%3As%25s@192.168.1.20:5433/%E6%9C%AC%E5%BA%97?sslmode=require"_qs
         << QStringList { u"192.168.1.20"_qs, u"5433"_qs, u"本店"_qs, u"tanaka"_qs, u"pa:s%s"_qs }
-        << u"postgresql://tanaka@192.168.1.20:5433/%E6%9C%AC%E5%BA%97?sslmode=require"_qs;
+        << u"postgresql://tanaka@192.168.1.20:5433/本店?sslmode=require"_qs;
     QTest::newRow("no host: this computer")
         << u"postgresql:///shop"_qs << QStringList { u"localhost"_qs, u"5432"_qs, u"shop"_qs, QString(), QString() }
         << u"postgresql:///shop"_qs;
